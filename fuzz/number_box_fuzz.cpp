@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "option/skin_controls.h"
+#include "option/ui/skin_controls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -10,7 +10,7 @@
 #include "common/settings_file.h"
 #include "common/shared_block.h"
 #include "option/macro/macro_store.h"
-#include "option/option_core.h"
+#include "option/app/option_core.h"
 #include "tools/core/edits.h"
 #include "tools/core/folder_edits.h"
 #include "tools/sarnctl.h"

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "common/text_encoding.h"
-#include "option/option_core.h"
+#include "option/app/option_core.h"
 
 #include "tools/sarnctl.h"
 

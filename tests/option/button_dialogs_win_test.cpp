@@ -1,4 +1,4 @@
-#include "option/button_dialogs_win.h"
+#include "option/dialogs/button_dialogs_win.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "option/key_capture_win.h"
-#include "option/skin_dialog_win.h"
-#include "option/skin_kit_win.h"
+#include "option/ui/key_capture_win.h"
+#include "option/ui/skin_dialog_win.h"
+#include "option/ui/skin_kit_win.h"
 #include "option/dialog_script_win.h"
 
 namespace sarn::win {

@@ -1,4 +1,4 @@
-#include "option/button_page.h"
+#include "option/pages/button_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "option/control_surface.h"
+#include "option/ui/control_surface.h"
 
 #include <gtest/gtest.h>
 

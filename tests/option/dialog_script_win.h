@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "option/skin_kit_win.h"
+#include "option/ui/skin_kit_win.h"
 
 namespace sarn::win {
 

@@ -1,4 +1,4 @@
-#include "option/key_capture.h"
+#include "option/ui/key_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The key-capture hook with real input under Wine: keys sent with SendInput from another thread, a capturing
 // window on the test's thread, and (where it matters what the capture lets through) a second low-level hook
 // installed before it, which the system calls only for keys the capture passes on.
-#include "option/key_capture_win.h"
+#include "option/ui/key_capture_win.h"
 
 #include <gtest/gtest.h>
 

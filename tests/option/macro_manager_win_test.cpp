@@ -1,4 +1,4 @@
-#include "option/macro_manager_win.h"
+#include "option/macro/macro_manager_win.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "option/dialog_script_win.h"
-#include "option/key_capture_win.h"
+#include "option/ui/key_capture_win.h"
 #include "option/macro/macro_timeline.h"
-#include "option/macro_timeline_win.h"
-#include "option/skin_dialog_win.h"
+#include "option/macro/macro_timeline_win.h"
+#include "option/ui/skin_dialog_win.h"
 
 namespace sarn::win {
 namespace {

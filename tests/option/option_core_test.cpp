@@ -1,4 +1,4 @@
-#include "option/option_core.h"
+#include "option/app/option_core.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/keyboard_layout.h"
-#include "option/button_page.h"
+#include "option/pages/button_page.h"
 #include "option/macro/macro_editor.h"
 
 namespace sarn {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "common/settings_file.h"
-#include "option/option_core.h"
-#include "option/option_page_win.h"
-#include "option/skin_painter_win.h"
-#include "option/ui_text_win.h"
+#include "option/app/option_core.h"
+#include "option/pages/option_page_win.h"
+#include "option/ui/skin_painter_win.h"
+#include "option/ui/ui_text_win.h"
 
 namespace sarn::win {
 namespace {

@@ -1,12 +1,12 @@
-#include "option/settings_pages.h"
+#include "option/pages/settings_pages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "option/skin_controls.h"
-#include "option/ui_texts.h"
+#include "option/ui/skin_controls.h"
+#include "option/ui/ui_texts.h"
 
 namespace sarn {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "common/profile_record.h"
 #include "common/text_encoding.h"
-#include "option/option_page_win.h"
-#include "option/settings_pages.h"
-#include "option/shell_calls_win.h"
-#include "option/skin_kit_win.h"
-#include "option/ui_text_win.h"
-#include "option/ui_texts.h"
+#include "option/pages/option_page_win.h"
+#include "option/pages/settings_pages.h"
+#include "option/ui/shell_calls_win.h"
+#include "option/ui/skin_kit_win.h"
+#include "option/ui/ui_text_win.h"
+#include "option/ui/ui_texts.h"
 
 namespace sarn::win {
 namespace {

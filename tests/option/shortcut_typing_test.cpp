@@ -1,4 +1,4 @@
-#include "option/shortcut_typing.h"
+#include "option/dialogs/shortcut_typing.h"
 
 #include <gtest/gtest.h>
 

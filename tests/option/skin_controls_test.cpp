@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "option/skin_controls.h"
+#include "option/ui/skin_controls.h"
 
 namespace sarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "option/skin_kit_win.h"
+#include "option/ui/skin_kit_win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "option/ui_texts.h"
+#include "option/ui/ui_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "option/settings_pages.h"
+#include "option/pages/settings_pages.h"
 
 namespace sarn {
 namespace {

@@ -5,7 +5,7 @@ For every language: the string numbers equal English_help.rc's; each text read b
 (UTF-16) equals the source text (UTF-8, "" for a quote), so a wrong code page or a broken escape shows; no line
 still carries the English text with the "// en" marker; placeholders (%d, %s, ...) match English in kind and order;
 no text is empty (an empty string is left out of the library, so the window would fall back to English). The window's
-labels (option/ui_texts.cpp, the English fallbacks) and the on-screen display's (osd/osd_core.cpp) are in English_help.rc
+labels (option/ui/ui_texts.cpp, the English fallbacks) and the on-screen display's (osd/osd_core.cpp) are in English_help.rc
 with the same texts, so every library holds every label number too.
 """
 import re
@@ -95,9 +95,9 @@ def main():
         failures += 1
         print("FAIL " + message)
 
-    labels = {int(n): t.replace('\\"', '"') for n, t in LABEL.findall((source / "option" / "ui_texts.cpp").read_text())}
+    labels = {int(n): t.replace('\\"', '"') for n, t in LABEL.findall((source / "option" / "ui" / "ui_texts.cpp").read_text())}
     if not labels:
-        fail("no labels read from option/ui_texts.cpp")
+        fail("no labels read from option/ui/ui_texts.cpp")
     for number, text in sorted(labels.items()):
         if english.get(number) != text:
             fail(f"label {number}: English_help.rc has {english.get(number)!r}, the window's fallback {text!r}")

@@ -29,7 +29,7 @@
 #include "common/timer_list.h"
 #include "hidport/virtual_mouse.h"
 #include "option/macro/macro_store.h"
-#include "option/option_core.h"
+#include "option/app/option_core.h"
 
 namespace {
 
